@@ -311,6 +311,21 @@ QCoro::Task<QString> ControllerLifecycle::stopCoreWhileSignedOut(
   co_return QString();
 }
 
+QCoro::Task<QString> ControllerLifecycle::startCoreWhileSignedOut(
+    SetupParams params, std::function<bool()> stillSignedOut) {
+  ExternalCoreHandler* owner = &parts_.handler;
+  auto result = std::make_shared<QString>();
+  auto handed = std::make_shared<SetupParams>(std::move(params));
+  std::function<QCoro::Task<void>()> job = [owner, handed, result,
+                                            stillSignedOut = std::move(stillSignedOut),
+                                            alive = alive_]() -> QCoro::Task<void> {
+    if (!*alive || (stillSignedOut && !stillSignedOut())) co_return;
+    *result = co_await owner->setupConfig(std::move(*handed));
+  };
+  co_await parts_.controller.serialiseOnAppController(std::move(job));
+  co_return *result;
+}
+
 bool ControllerLifecycle::coreRunsUserNodes() const {
   const CoreRunState state = parts_.handler.runState();
   return state.coreRunning && state.lastStartHadRealNodes;

@@ -25,6 +25,7 @@
 #include "core/service_network_change.h"
 #include "core/wake_recovery.h"
 #include "foundation/clock.h"
+#include "models/proxy_group.h"
 #include "platform/method_channel.h"
 
 namespace vusk {
@@ -141,6 +142,12 @@ class ControllerLifecycle : public QuitRequests {
   // on the status chain behind the logout's disconnect; a core that a sign-in set up meanwhile
   // (`stillSignedOut` false by then) is left running. Empty: done.
   QCoro::Task<QString> stopCoreWhileSignedOut(std::function<bool()> stillSignedOut);
+  // Signed out with a configuration of the built-in proxy only: the core is set up with it
+  // through the same setup a connect uses (so the launch patch applies), queued on the status
+  // chain like the stop above; skipped when `stillSignedOut` no longer holds by then. Empty:
+  // done (or skipped), else the core's error text.
+  QCoro::Task<QString> startCoreWhileSignedOut(SetupParams params,
+                                               std::function<bool()> stillSignedOut);
   // The running core's last start carried nodes of a subscription (not only built-in ones).
   bool coreRunsUserNodes() const;
 

@@ -287,6 +287,9 @@ struct Journey {
   std::string renderer;
   // The account's subscription (proxy-core YAML); empty: the stand-in panel's demo one.
   std::string subscriptionYaml;
+  // The built-in API proxy nodes the remote configuration hands out ("api_proxy_nodes" of its
+  // "contact" object, a JSON list); empty: none.
+  std::string builtInApiProxyNodes;
   // The machine's network adapters the client sees ("name=address,address;name=address", as
   // VUSK_NETWORK_ADAPTERS states them); empty: the machine's own.
   std::string networkAdapters;

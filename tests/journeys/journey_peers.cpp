@@ -231,6 +231,8 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   extra["subscription"] = panel_->remoteSubscriptionSection(panelUrl);
   extra["features"] = {{"checkin_enabled", true}, {"mail_login_enabled", true}};
   extra["contact"] = {{"chatwoot_base_url", chatUrl}, {"chatwoot_website_token", "demo-token"}};
+  if (!journey.builtInApiProxyNodes.empty())
+    extra["contact"]["api_proxy_nodes"] = nlohmann::json::parse(journey.builtInApiProxyNodes);
   extra["ticket"] = {{"imgbb_api_key", imageKey}};
   const nlohmann::json doc = testbed::StorageServer::remoteConfig(
       testbed::toString(po.flavour), {panelUrl}, extra, panel_->apiPrefix());

@@ -15,6 +15,7 @@
 #include "l10n/message_catalogue.h"
 #include "platform/launch_at_login.h"
 #include "stories_app_logs.h"
+#include "stories_bootstrap.h"
 #include "stories_core_start.h"
 #include "story_steps.h"
 #include "testbed/chat/chat_services.h"
@@ -2283,6 +2284,7 @@ const std::vector<Journey>& allJourneys() {
       glassBarEdgeClick(),
       clearConnections(),
       appLogsListed(),
+      signedOutBuiltInProxyCore(),
   };
   // clang-format on
   // Journeys made from a table (one per skin), after the others.

@@ -30,6 +30,7 @@
 #include "core/ipv6_route.h"
 #include "core/request_service.h"
 #include "core/runtime_state.h"
+#include "core_config/yaml_reader.h"
 #include "core_test_support.h"
 #include "foundation/config_persistence.h"
 #include "foundation/logger.h"
@@ -1051,6 +1052,117 @@ TEST_F(CompositionPanelStartTest, TheLoggedOutStartSeesTheRemoteConfigurationRea
   test::awaitTask(composition->initialization().initializePanelConnection(), 30s);
   EXPECT_TRUE(hooks.remoteConfigReady());
 }
+
+// Signed out, the start hands the core the built-in proxy's nodes of the remote configuration
+// and their local inbound, and nothing else; without a node-form built-in proxy no core starts.
+class CompositionSignedOutCoreTest : public CompositionPanelStartTest {
+ protected:
+  // The panel start over a remote configuration with `contact`, then the app's start to its
+  // end (the signed-out bootstrap is its last step).
+  void startSignedOut(const nlohmann::json& contact) {
+    nlohmann::json extra = nlohmann::json::object();
+    if (!contact.is_null()) extra["contact"] = contact;
+    storage.putPlain("/config.json", testbed::StorageServer::remoteConfig(
+                                         "xboard", {panelListener.baseUrl()}, extra));
+    buildOver(storageUrl("/config.json"));
+    test::awaitTask(composition->initialization().initializePanelConnection(), 30s);
+    ASSERT_TRUE(composition->loggedOutBootstrap().hooks().remoteConfigReady());
+    composition->start(frames);
+    ASSERT_EQ(frames.queued.size(), 1u);
+    frames.queued[0]();
+    ASSERT_TRUE(waitFor([&] { return container.read(holders::appStateHolder).isInit; }, 20000))
+        << toasts.firstText();
+  }
+  QString runningConfigPath() { return QDir(appData()).filePath("running_config.yaml"); }
+  ConfigValue runningConfig() {
+    QFile file(runningConfigPath());
+    if (!file.open(QIODevice::ReadOnly)) return ConfigValue();
+    return parseYamlText(file.readAll().toStdString());
+  }
+
+  HeldFrames frames;
+  test::AppLogCapture appLogs;
+};
+
+TEST_F(CompositionSignedOutCoreTest, ANodeFormBuiltInProxyRunsACoreOfThatNodeAndItsInboundOnly) {
+  const int nodePort = test::freePort();
+  startSignedOut(
+      {{"api_proxy_nodes", nlohmann::json::array({nlohmann::json{{"name", "api-edge"},
+                                                                 {"type", "socks5"},
+                                                                 {"server", "127.0.0.1"},
+                                                                 {"port", nodePort}}})}});
+  ExternalCoreHandler& handler = composition->graph().handler();
+  ASSERT_TRUE(waitFor([&] { return handler.runState().coreRunning; }, 30000))
+      << appLogs.joined().toStdString();
+  EXPECT_TRUE(waitFor(
+      [&] { return appLogs.contains("[bootstrap] 未登录:内核已带内置代理入口启动"); }, 10000))
+      << appLogs.joined().toStdString();
+  EXPECT_FALSE(composition->graph().session().connected());
+  EXPECT_FALSE(handler.runState().lastStartHadRealNodes);
+
+  // What the core read: the one node, under the built-in proxy's hidden name, the inbound
+  // listener, and nothing of a subscription.
+  const ConfigValue running = runningConfig();
+  ASSERT_TRUE(running.is_object()) << runningConfigPath().toStdString();
+  ASSERT_TRUE(running.contains("proxies") && running["proxies"].is_array());
+  ASSERT_EQ(running["proxies"].size(), 1u) << running.dump();
+  const ConfigValue& node = running["proxies"][0];
+  EXPECT_EQ(node.value("type", ""), "socks5");
+  EXPECT_EQ(node.value("server", ""), "127.0.0.1");
+  EXPECT_EQ(node.value("port", 0), nodePort);
+  EXPECT_NE(node.value("name", ""), "api-edge") << "the built-in node keeps its hidden name";
+  ASSERT_TRUE(running.contains("listeners") && running["listeners"].is_array());
+  bool inbound = false;
+  for (const ConfigValue& l : running["listeners"])
+    if (l.value("name", "") == kApiInboundName) inbound = true;
+  EXPECT_TRUE(inbound) << running.dump();
+  EXPECT_EQ(running.value("mode", ""), "direct");
+  for (const ConfigValue& group : running.value("proxy-groups", ConfigValue::array()))
+    EXPECT_NE(group.value("name", ""), "Proxy") << running.dump();
+  EXPECT_FALSE(running.contains("proxy-providers")) << running.dump();
+  // The attempt finished well: its mark is cleared.
+  EXPECT_EQ(test::awaitTask(prefs->prefsGetString(kBootstrapAttemptKey)).value_or("unset"),
+            QString());
+
+  // Asked again (the remote configuration checked anew, a sign-in ended), the same core keeps
+  // running: its inbound stays on the port it holds.
+  const int starts = handler.runState().coreStarts;
+  test::awaitTask(composition->loggedOutBootstrap().requestLoggedOutBootstrap(), 20s);
+  EXPECT_EQ(handler.runState().coreStarts, starts);
+  EXPECT_EQ(runningConfig()["listeners"], running["listeners"]);
+
+  // Signed in, the connect replaces it with the subscription, beside the built-in node.
+  useProfile(kOneNodeProfile);
+  test::awaitTask(composition->controller().applyProfileNow(), 20s);
+  test::awaitTask(composition->controller().updateStatus(true, false), 70s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText() << appLogs.joined().toStdString();
+  const ConfigValue connected = runningConfig();
+  EXPECT_EQ(connected["proxies"].size(), 2u) << connected.dump();
+  EXPECT_TRUE(handler.runState().lastStartHadRealNodes);
+}
+
+// No built-in proxy at all, or one given as a SOCKS address (the other form): no node to run.
+class CompositionNoBuiltInNodeTest : public CompositionSignedOutCoreTest,
+                                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CompositionNoBuiltInNodeTest, NoCoreStarts) {
+  startSignedOut(nlohmann::json::parse(GetParam()));
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return appLogs.contains(
+            "[bootstrap] OSS 里没有节点格式的内置代理(没配或配的是 socks5 地址),未登录时不起内核");
+      },
+      10000))
+      << appLogs.joined().toStdString();
+  EXPECT_FALSE(composition->graph().handler().runState().coreRunning);
+  EXPECT_FALSE(QFile::exists(runningConfigPath()));
+  EXPECT_EQ(test::awaitTask(prefs->prefsGetString(kBootstrapAttemptKey)), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contacts, CompositionNoBuiltInNodeTest,
+                         ::testing::Values("null",
+                                           R"({"api_proxy_url": "socks5://127.0.0.1:1080"})"));
 
 TEST_F(CompositionPanelStartTest, WithNoPanelAddressAnywhereTheStartUpWritesTheDiagnosticFile) {
   board::BuildSettings settings = board::BuildSettings::compiledDefaults();

@@ -787,17 +787,9 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
   vusk::test::expectHookFields("GuardHooks", c.guard().hooks(), guard);
 
   const HookField bootstrap[] = {
-      bound("hasCurrentProfile"),
-      bound("isConnected"),
-      bound("lastStartHadUserNodes"),
-      bound("remoteConfigReady"),
-      emptyOnPurpose("haveLoggedOutConfig",
-                     "no signed-out configuration with the built-in proxy is composed: signed "
-                     "out, the account's core stops"),
-      bound("setupCore"),
-      bound("requestApplyProfile"),
-      bound("disconnect"),
-      bound("deleteRunningConfig"),
+      bound("hasCurrentProfile"),   bound("isConnected"),         bound("lastStartHadUserNodes"),
+      bound("remoteConfigReady"),   bound("haveLoggedOutConfig"), bound("setupCore"),
+      bound("requestApplyProfile"), bound("disconnect"),          bound("deleteRunningConfig"),
   };
   vusk::test::expectHookFields("BootstrapHooks", c.loggedOutBootstrap().hooks(), bootstrap);
 

@@ -18,6 +18,7 @@
 #include "core/rule_pages.h"
 #include "core/runtime_state.h"
 #include "core_config/api_proxy.h"
+#include "core_config/bootstrap_config.h"
 #include "core_config/proxy_chain.h"
 #include "core_config/veltra_nodes.h"
 #include "foundation/config_persistence.h"
@@ -295,6 +296,21 @@ QCoro::Task<bool> sessionConnected(ControllerGraph* graph) {
 
 QCoro::Task<bool> handlerCoreRunning(ControllerGraph* graph) {
   co_return graph->handler().runState().coreRunning;
+}
+
+// The port of the built-in proxy's inbound in the configuration the running core was given;
+// none while no core runs or its configuration has none.
+std::optional<int> runningApiInboundPort(ControllerGraph* graph) {
+  if (graph == nullptr) return std::nullopt;
+  const CoreRunState state = graph->handler().runState();
+  if (!state.coreRunning || !state.appliedParams) return std::nullopt;
+  const Json& listeners = state.appliedParams->config.value("listeners", Json::array());
+  if (!listeners.is_array()) return std::nullopt;
+  for (const Json& l : listeners)
+    if (l.is_object() && l.value("name", "") == kApiInboundName && l.contains("port") &&
+        l["port"].is_number_integer())
+      return l["port"].get<int>();
+  return std::nullopt;
 }
 
 // The panel connection's built-in proxy now: the remote configuration's own, else the core's
@@ -692,15 +708,9 @@ void AppComposition::buildSubscription() {
     return currentProfile(container.read(holders::configHolder)).has_value();
   };
   bootstrap.isConnected = [this] { return graph_->controller().isVpnConnected(); };
-  // No signed-out configuration of the core is composed here: signed out, the account's core
-  // stops.
   bootstrap.lastStartHadUserNodes = [this] { return graph_->lifecycle().coreRunsUserNodes(); };
-  bootstrap.setupCore = [this, &container](bool) {
-    return graph_->lifecycle().stopCoreWhileSignedOut([this, &container] {
-      return !currentProfile(container.read(holders::configHolder)).has_value() &&
-             !graph_->controller().isVpnConnected();
-    });
-  };
+  bootstrap.haveLoggedOutConfig = [this] { return composeLoggedOutConfig(); };
+  bootstrap.setupCore = [this](bool withProxy) { return setupLoggedOutCore(withProxy); };
   bootstrap.requestApplyProfile = [this] { graph_->controller().applyProfile(true); };
   bootstrap.disconnect = [this] { return graph_->controller().updateStatus(false); };
   bootstrap.deleteRunningConfig = [dir = parts_.appDataDir] {
@@ -861,14 +871,70 @@ void AppComposition::buildHelperSide() {
   exitProxy_ = std::make_unique<ExitProxyRelease>(*proxyManager_, *applier_);
 }
 
+QCoro::Task<bool> AppComposition::composeLoggedOutConfig() {
+  loggedOutConfig_.reset();
+  std::optional<std::string> value;
+  if (generator_.remote) {
+    const GeneratorRemoteView remote = generator_.remote();
+    value = builtInApiProxyNodesOrNull(remote.exists, remote.state, remote.apiProxyText);
+  }
+  const ClashConfig clash = parts_.container.read(holders::patchClashConfigProvider);
+  BootstrapEnv env;
+  env.controllerAddress = std::string(enumJsonText(clash.externalController));
+  env.ipv6Wanted = clash.ipv6;
+  env.detectIpv6Route = generator_.detectIpv6Route;
+  env.ensureUniqueApiInboundPort = generator_.ensureUniqueApiInboundPort;
+  env.apiInboundCredentials = generator_.apiInboundCredentials;
+  auto alive = alive_;
+  std::optional<ConfigValue> config =
+      co_await composeBootstrapCoreConfig(std::move(value), std::move(env));
+  if (!*alive) co_return false;
+  loggedOutConfig_ = std::move(config);
+  co_return loggedOutConfig_.has_value();
+}
+
+QCoro::Task<QString> AppComposition::setupLoggedOutCore(bool withProxy) {
+  state::Container* container = &parts_.container;
+  AppController* controller = &graph_->controller();
+  // Tested again on the status chain: a sign-in or a connect meanwhile keeps its own core.
+  std::function<bool()> stillSignedOut = [container, controller] {
+    return needsBootstrapCore(*container) && !controller->isVpnConnected();
+  };
+  if (!withProxy || !loggedOutConfig_) {
+    QString stopped = co_await graph_->lifecycle().stopCoreWhileSignedOut(stillSignedOut);
+    co_return stopped;
+  }
+  SetupParams params;
+  params.config = *std::move(loggedOutConfig_);
+  loggedOutConfig_.reset();
+  params.testUrl = container->read(holders::configHolder).appSetting.testUrl;
+  params.ipv6Intent = false;
+  // Written before the start, so that a start that never comes back leaves its mark.
+  const QString version = QString::fromStdString(globalAppState().packageInfo.version);
+  const int attempt = ++bootstrapAttempts_;
+  auto alive = alive_;
+  const std::shared_ptr<SharedPreferences> prefs = co_await parts_.prefs.instance();
+  if (!*alive) co_return QString();
+  if (prefs) recordBootstrapAttempt(*prefs, version, attempt, QStringLiteral("api-only"));
+  QString error = co_await graph_->lifecycle().startCoreWhileSignedOut(std::move(params),
+                                                                       std::move(stillSignedOut));
+  if (!*alive) co_return error;
+  if (prefs)
+    recordBootstrapAttempt(
+        *prefs, version, attempt,
+        error.isEmpty() ? QString() : QStringLiteral("failed: ") + error.left(200));
+  co_return error;
+}
+
 void AppComposition::buildGenerator() {
   apiInbound_ = std::make_unique<board::ApiInbound>(parts_.prefs, parts_.credentials);
   apiInbound_->runtime().coreRunning = [this] { return handlerCoreRunning(graph_.get()); };
-  // The configuration builder records whether its last build held the inbound, and its port.
+  // The configuration builder records whether its last build held the inbound.
   apiInbound_->runtime().carriesInbound = [] {
     return builtInApiProxyState().lastConfigHasApiInbound;
   };
-  apiInbound_->runtime().runningPort = [] { return builtInApiProxyState().apiInboundPortInConfig; };
+  // A rebuild while the core runs keeps the inbound's port: the running core holds it itself.
+  apiInbound_->runtime().runningPort = [this] { return runningApiInboundPort(graph_.get()); };
   // The remote-configuration sources' proxied road goes through this inbound.
   board::installSourcesProxyUrl(board::builtInProxyUrlProvider(*apiInbound_));
   ProfileFileStore* files = files_.get();

@@ -248,6 +248,10 @@ class AppComposition {
   void buildAppLifecycle();
   void buildStart();
   void bindSaveNotice();
+  // The signed-out core: the configuration of the built-in proxy only (none without a
+  // node-form one), then the core started with it or stopped.
+  QCoro::Task<bool> composeLoggedOutConfig();
+  QCoro::Task<QString> setupLoggedOutCore(bool withProxy);
 
   AppCompositionParts parts_;
   std::unique_ptr<ProfileFileStore> files_;
@@ -280,6 +284,9 @@ class AppComposition {
   std::unique_ptr<ProxyChainStore> chains_;
   std::unique_ptr<Ipv6BasisLog> ipv6Log_;
   GeneratorEnv generator_;
+  // What the last signed-out check composed, and the number of signed-out core starts.
+  std::optional<ConfigValue> loggedOutConfig_;
+  int bootstrapAttempts_ = 0;
 
   std::unique_ptr<ControllerGraph> graph_;
 
