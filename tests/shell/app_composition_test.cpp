@@ -1080,6 +1080,21 @@ class CompositionSignedOutCoreTest : public CompositionPanelStartTest {
     return parseYamlText(file.readAll().toStdString());
   }
 
+  // Whether an app log line holds `text`: once started, the composition feeds the app's log
+  // lines to its in-app log list (the one consumer the logger has) instead of this capture.
+  bool logged(const QString& text) {
+    if (appLogs.contains(text)) return true;
+    for (const Log& line : container.read(holders::logsProvider).items)
+      if (QString::fromStdString(line.payload).contains(text)) return true;
+    return false;
+  }
+  QString loggedLines() {
+    QStringList lines;
+    for (const Log& line : container.read(holders::logsProvider).items)
+      lines << QString::fromStdString(line.payload);
+    return appLogs.joined() + u'\n' + lines.join(u'\n');
+  }
+
   HeldFrames frames;
   test::AppLogCapture appLogs;
 };
@@ -1093,10 +1108,10 @@ TEST_F(CompositionSignedOutCoreTest, ANodeFormBuiltInProxyRunsACoreOfThatNodeAnd
                                                                  {"port", nodePort}}})}});
   ExternalCoreHandler& handler = composition->graph().handler();
   ASSERT_TRUE(waitFor([&] { return handler.runState().coreRunning; }, 30000))
-      << appLogs.joined().toStdString();
+      << loggedLines().toStdString();
   EXPECT_TRUE(waitFor(
-      [&] { return appLogs.contains("[bootstrap] 未登录:内核已带内置代理入口启动"); }, 10000))
-      << appLogs.joined().toStdString();
+      [&] { return logged("[bootstrap] 未登录:内核已带内置代理入口启动"); }, 10000))
+      << loggedLines().toStdString();
   EXPECT_FALSE(composition->graph().session().connected());
   EXPECT_FALSE(handler.runState().lastStartHadRealNodes);
 
@@ -1136,7 +1151,7 @@ TEST_F(CompositionSignedOutCoreTest, ANodeFormBuiltInProxyRunsACoreOfThatNodeAnd
   test::awaitTask(composition->controller().applyProfileNow(), 20s);
   test::awaitTask(composition->controller().updateStatus(true, false), 70s);
   ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
-      << toasts.firstText() << appLogs.joined().toStdString();
+      << toasts.firstText() << loggedLines().toStdString();
   const ConfigValue connected = runningConfig();
   EXPECT_EQ(connected["proxies"].size(), 2u) << connected.dump();
   EXPECT_TRUE(handler.runState().lastStartHadRealNodes);
@@ -1150,11 +1165,11 @@ TEST_P(CompositionNoBuiltInNodeTest, NoCoreStarts) {
   startSignedOut(nlohmann::json::parse(GetParam()));
   EXPECT_TRUE(waitFor(
       [&] {
-        return appLogs.contains(
+        return logged(
             "[bootstrap] OSS 里没有节点格式的内置代理(没配或配的是 socks5 地址),未登录时不起内核");
       },
       10000))
-      << appLogs.joined().toStdString();
+      << loggedLines().toStdString();
   EXPECT_FALSE(composition->graph().handler().runState().coreRunning);
   EXPECT_FALSE(QFile::exists(runningConfigPath()));
   EXPECT_EQ(test::awaitTask(prefs->prefsGetString(kBootstrapAttemptKey)), std::nullopt);
